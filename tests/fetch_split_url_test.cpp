@@ -1,0 +1,150 @@
+// How a feed URL becomes a host name, a port and a path, and where the document starts in an
+// answer.
+#include <gtest/gtest.h>
+
+#include <climits>
+#include <cstring>
+
+#include "tests/fetch_support.h"
+
+namespace {
+
+struct SplitCase {
+    const char* url;
+    const char* host;
+    int port;
+    const char* path;
+};
+
+const SplitCase kSplitCases[] = {
+    {"scheme://host:81/a/b?c=1#d", "host", 81, "/a/b?c=1#d"},
+    {"host/feed", "host", 80, "/feed"},
+    {"host", "host", 80, "/"},
+    {"http://host", "host", 80, "/"},
+    {"scheme://host:81", "host", 81, "/"},
+    {"scheme://host/a:b", "host", 80, "/a:b"},
+    {"scheme://host:/x", "host", 0, "/x"},
+    {"scheme://host:81x/x", "host", 81, "/x"},
+    {"http://user:secret@host/x", "user", 0, "/x"},
+    {"http://user:8080pw@host:99/x", "user", 8080, "/x"},
+    {"https://host/feed", "host", 80, "/feed"},
+    {"https://host:443/feed", "host", 443, "/feed"},
+    // Only the first "://" counts, wherever it is, and the path keeps later ones.
+    {"http://host/go?to=http://other/", "host", 80, "/go?to=http://other/"},
+    {"a/b://c/d", "c", 80, "/d"},
+    {"", "", 80, "/"},
+    {"://", "", 80, "/"},
+    {"host:", "host", 0, "/"},
+    {"host:-5/x", "host", -5, "/x"},
+    // Too big for an int: held at the int's limit instead of overflowing.
+    {"host:99999999999999/x", "host", INT_MAX, "/x"},
+};
+
+TEST(FetchSplitUrl, SplitsHostPortAndPathAsTheFetcherSendsThem) {
+    for (const SplitCase& row : kSplitCases) {
+        SCOPED_TRACE(row.url);
+        char host[kTextCapacity] = "old";
+        char path[kTextCapacity] = "old";
+        int port = -1;
+        ASSERT_EQ(0, SplitUrl(row.url, host, &port, path));
+        EXPECT_STREQ(row.host, host);
+        EXPECT_EQ(row.port, port);
+        EXPECT_STREQ(row.path, path);
+    }
+}
+
+TEST(FetchSplitUrl, FailsOnlyWithoutAUrl) {
+    char host[kTextCapacity] = "old";
+    char path[kTextCapacity] = "old";
+    int port = -1;
+    EXPECT_EQ(-1, SplitUrl(nullptr, host, &port, path));
+    EXPECT_STREQ("old", host);
+    EXPECT_STREQ("old", path);
+    EXPECT_EQ(-1, port);
+}
+
+TEST(FetchSplitUrl, CutsAnOverlongUrlAndStaysTerminated) {
+    // Guard bytes after each output show that nothing is written past its capacity.
+    struct Outputs {
+        char host[kTextCapacity];
+        char hostGuard[8];
+        char path[kTextCapacity];
+        char pathGuard[8];
+    };
+    const std::string longHost(3000, 'h');
+    const std::string longPath = "/" + std::string(3000, 'p');
+    const std::string urls[] = {"http://h" + longPath, "http://" + longHost + "/x",
+                                longHost + ":81"};
+    for (const std::string& url : urls) {
+        Outputs out;
+        memset(&out, 'G', sizeof out);
+        int port = 0;
+        ASSERT_EQ(0, SplitUrl(url.c_str(), out.host, &port, out.path));
+        EXPECT_LT(strnlen(out.host, kTextCapacity), kTextCapacity);
+        EXPECT_LT(strnlen(out.path, kTextCapacity), kTextCapacity);
+        EXPECT_EQ(std::string(8, 'G'), std::string(out.hostGuard, 8));
+        EXPECT_EQ(std::string(8, 'G'), std::string(out.pathGuard, 8));
+    }
+}
+
+TEST(FetchSplitUrl, ShowsTheUrlOnTheStatusLineWhileItFits) {
+    struct StatusCase {
+        size_t urlLength;
+        bool shown;
+    };
+    const StatusCase cases[] = {{10, true}, {96, true}, {97, false}, {2000, false}};
+    for (const StatusCase& row : cases) {
+        SCOPED_TRACE(row.urlLength);
+        RecordedStatusLine status;
+        std::string url = "http://h/" + std::string(row.urlLength - 9, 'x');
+        char host[kTextCapacity];
+        char path[kTextCapacity];
+        int port = 0;
+        ASSERT_EQ(0, SplitUrl(url.c_str(), host, &port, path));
+        std::vector<std::string> shown = status.Texts();
+        if (row.shown) {
+            ASSERT_EQ(1u, shown.size());
+            EXPECT_EQ("RSS:" + url, shown[0]);
+        } else {
+            EXPECT_TRUE(shown.empty());
+        }
+    }
+}
+
+TEST(FetchDocumentStart, FindsTheDeclarationFirstThenTheRssElement) {
+    struct StartCase {
+        const char* answer;
+        int offset;  // -1: no document start
+    };
+    const StartCase cases[] = {
+        {"HTTP/1.0 200 OK\r\n\r\n<?xml version=\"1.0\"?><rss/>", 19},
+        {"HTTP/1.0 404 Not Found\r\n\r\n<?xml version=\"1.0\"?><error/>", 26},
+        {"<rss version=\"2.0\"><!-- <?xml --></rss>", 24},
+        {"HTTP/1.0 200 OK\r\n\r\n<rss version=\"2.0\"/>", 19},
+        {"X-Note: <rss in a header\r\n\r\n<?xml?>", 28},
+        {"X-Note: <rss in a header\r\n\r\nbody", 8},
+        {"<?XML version=\"1.0\"?><RSS/>", -1},
+        {"HTTP/1.0 302 Found\r\n\r\n<html><body>moved</body></html>", -1},
+        {"<feed xmlns=\"http://www.w3.org/2005/Atom\"></feed>", -1},
+        {"", -1},
+        {"<?xm", -1},
+    };
+    for (const StartCase& row : cases) {
+        SCOPED_TRACE(row.answer);
+        const char* start = FindDocumentStart(row.answer);
+        if (row.offset < 0) {
+            EXPECT_EQ(nullptr, start);
+        } else {
+            EXPECT_EQ(row.answer + row.offset, start);
+        }
+    }
+    EXPECT_EQ(nullptr, FindDocumentStart(nullptr));
+}
+
+TEST(FetchDocumentStart, AnswerWithoutADocumentEndsTheRefreshQuietly) {
+    // Neither marker: the reader is never run, so nothing can reach the host.
+    OnFeedDownloaded("HTTP/1.0 302 Found\r\n\r\n<html>moved</html>", "Feeds");
+    OnFeedDownloaded("", "Feeds");
+}
+
+}  // namespace
