@@ -5,6 +5,7 @@
 #include <climits>
 #include <cstring>
 
+#include "tests/compose_support.h"
 #include "tests/fetch_support.h"
 
 namespace {
@@ -12,9 +13,11 @@ namespace {
 struct SplitCase {
     const char* url;
     const char* host;
-    int port;
+    int port;  // kRefused: SplitUrl refuses the URL
     const char* path;
 };
+
+constexpr int kRefused = -1;
 
 const SplitCase kSplitCases[] = {
     {"scheme://host:81/a/b?c=1#d", "host", 81, "/a/b?c=1#d"},
@@ -23,9 +26,15 @@ const SplitCase kSplitCases[] = {
     {"http://host", "host", 80, "/"},
     {"scheme://host:81", "host", 81, "/"},
     {"scheme://host/a:b", "host", 80, "/a:b"},
-    {"scheme://host:/x", "host", 0, "/x"},
+    // A port outside 1 to 65535 would wrap onto another one: 83616 reaches 18080.
+    {"scheme://host:/x", "", kRefused, ""},
+    {"host:0/x", "", kRefused, ""},
+    {"host:1/x", "host", 1, "/x"},
+    {"host:65535/x", "host", 65535, "/x"},
+    {"host:65536/x", "", kRefused, ""},
+    {"host:83616/x", "", kRefused, ""},
     {"scheme://host:81x/x", "host", 81, "/x"},
-    {"http://user:secret@host/x", "user", 0, "/x"},
+    {"http://user:secret@host/x", "", kRefused, ""},
     {"http://user:8080pw@host:99/x", "user", 8080, "/x"},
     {"https://host/feed", "host", 80, "/feed"},
     {"https://host:443/feed", "host", 443, "/feed"},
@@ -34,10 +43,14 @@ const SplitCase kSplitCases[] = {
     {"a/b://c/d", "c", 80, "/d"},
     {"", "", 80, "/"},
     {"://", "", 80, "/"},
-    {"host:", "host", 0, "/"},
-    {"host:-5/x", "host", -5, "/x"},
-    // Too big for an int: held at the int's limit instead of overflowing.
-    {"host:99999999999999/x", "host", INT_MAX, "/x"},
+    {"host:", "", kRefused, ""},
+    {"host:-5/x", "", kRefused, ""},
+    {"host:99999999999999/x", "", kRefused, ""},
+    // Blanks are for the request to encode; other control characters would end its line.
+    {"http://host/a b", "host", 80, "/a b"},
+    {"http://host/a\r\nX-Evil: 1", "", kRefused, ""},
+    {"http://host/\tx", "", kRefused, ""},
+    {"http://host/x\x7f", "", kRefused, ""},
 };
 
 TEST(FetchSplitUrl, SplitsHostPortAndPathAsTheFetcherSendsThem) {
@@ -46,6 +59,10 @@ TEST(FetchSplitUrl, SplitsHostPortAndPathAsTheFetcherSendsThem) {
         char host[kTextCapacity] = "old";
         char path[kTextCapacity] = "old";
         int port = -1;
+        if (row.port == kRefused) {
+            EXPECT_EQ(-1, SplitUrl(row.url, host, &port, path));
+            continue;
+        }
         ASSERT_EQ(0, SplitUrl(row.url, host, &port, path));
         EXPECT_STREQ(row.host, host);
         EXPECT_EQ(row.port, port);
@@ -53,7 +70,7 @@ TEST(FetchSplitUrl, SplitsHostPortAndPathAsTheFetcherSendsThem) {
     }
 }
 
-TEST(FetchSplitUrl, FailsOnlyWithoutAUrl) {
+TEST(FetchSplitUrl, FailsWithoutAUrl) {
     char host[kTextCapacity] = "old";
     char path[kTextCapacity] = "old";
     int port = -1;
@@ -142,9 +159,18 @@ TEST(FetchDocumentStart, FindsTheDeclarationFirstThenTheRssElement) {
 }
 
 TEST(FetchDocumentStart, AnswerWithoutADocumentEndsTheRefreshQuietly) {
-    // Neither marker: the reader is never run, so nothing can reach the host.
-    OnFeedDownloaded("HTTP/1.0 302 Found\r\n\r\n<html>moved</html>", "Feeds");
-    OnFeedDownloaded("", "Feeds");
+    // Neither marker: the reader is never run, so nothing reaches the host; the same answer with
+    // a document in it shows what would have.
+    FakeComposeHost host;
+    RecordedStatusLine status;
+    const std::string feed = "<rss><channel><item><title>Moved</title></item></channel></rss>";
+    OnFeedDownloaded(("HTTP/1.0 302 Found\r\n\r\n<html>" + feed.substr(1) + "</html>").c_str(),
+                     FakeComposeHost::kFolderId);
+    OnFeedDownloaded("", FakeComposeHost::kFolderId);
+    EXPECT_TRUE(host.appended().empty());
+    EXPECT_TRUE(status.Texts().empty());
+    OnFeedDownloaded(("HTTP/1.0 200 OK\r\n\r\n" + feed).c_str(), FakeComposeHost::kFolderId);
+    EXPECT_EQ(1u, host.appended().size());
 }
 
 }  // namespace

@@ -56,6 +56,8 @@ TEST_F(FetchWorkerTest, SendsOneRequestShapedByTheUrl) {
         {"http://127.0.0.1:%PORT%secret@feeds.example/rss", "/rss"},
         {"https://127.0.0.1:%PORT%/secure.xml", "/secure.xml"},
         {"http://127.0.0.1:%PORT%/a%20b/?q=\"x\"&r=<y>", "/a%20b/?q=\"x\"&r=<y>"},
+        // A blank would end the path in the request line.
+        {"http://127.0.0.1:%PORT%/my feed/a b.xml?q=x y", "/my%20feed/a%20b.xml?q=x%20y"},
     };
     for (const RequestCase& row : cases) {
         SCOPED_TRACE(row.url);
@@ -174,6 +176,25 @@ TEST_F(FetchWorkerTest, ASilentServerLosesItsWorkerAfterTheTimeLimit) {
         ASSERT_EQ(1u, answers.size());
         EXPECT_EQ(row.delivered, answers[0].text);
     }
+}
+
+TEST_F(FetchWorkerTest, AServerThatTricklesEndsAtTheDownloadDeadline) {
+    // A byte every 100 ms is progress enough for the no-progress limit, and the whole answer
+    // would take 20 s; the deadline ends the download long before, with what arrived delivered.
+    FetchTimeLimit limit(2000);
+    FetchDeadline deadline(1000);
+    std::vector<ServerStep> script;
+    for (int i = 0; i < 200; ++i) {
+        script.push_back(Send("x"));
+        script.push_back(Pause(100));
+    }
+    LoopbackServer server(script);
+    ASSERT_TRUE(FetchAndWait(server.Url("/feed")));
+    std::vector<RecordedAnswer> answers = RecordedAnswers();
+    ASSERT_EQ(1u, answers.size());
+    EXPECT_FALSE(answers[0].text.empty());
+    EXPECT_LT(answers[0].text.size(), 200u);
+    EXPECT_EQ(std::string(answers[0].text.size(), 'x'), answers[0].text);
 }
 
 TEST_F(FetchWorkerTest, ANoticeablePauseIsNotTakenForSilence) {
