@@ -36,7 +36,11 @@ const SplitCase kSplitCases[] = {
     {"scheme://host:81x/x", "host", 81, "/x"},
     {"http://user:secret@host/x", "", kRefused, ""},
     {"http://user:8080pw@host:99/x", "user", 8080, "/x"},
-    {"https://host/feed", "host", 80, "/feed"},
+    // https is fetched over TLS, by default on port 443, whatever the case of its scheme.
+    {"https://host/feed", "host", 443, "/feed"},
+    {"HTTPS://host/feed", "host", 443, "/feed"},
+    {"http://host/go?to=https://x/", "host", 80, "/go?to=https://x/"},
+    {"xhttps://host/feed", "host", 80, "/feed"},
     {"https://host:443/feed", "host", 443, "/feed"},
     // Only the first "://" counts, wherever it is, and the path keeps later ones.
     {"http://host/go?to=http://other/", "host", 80, "/go?to=http://other/"},

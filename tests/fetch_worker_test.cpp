@@ -54,7 +54,6 @@ TEST_F(FetchWorkerTest, SendsOneRequestShapedByTheUrl) {
         {"http://127.0.0.1:%PORT%/x:81/y", "/x:81/y"},
         // User information: the user name is taken for the host and the password for the port.
         {"http://127.0.0.1:%PORT%secret@feeds.example/rss", "/rss"},
-        {"https://127.0.0.1:%PORT%/secure.xml", "/secure.xml"},
         {"http://127.0.0.1:%PORT%/a%20b/?q=\"x\"&r=<y>", "/a%20b/?q=\"x\"&r=<y>"},
         // A blank would end the path in the request line.
         {"http://127.0.0.1:%PORT%/my feed/a b.xml?q=x y", "/my%20feed/a%20b.xml?q=x%20y"},
@@ -75,9 +74,11 @@ TEST_F(FetchWorkerTest, SendsOneRequestShapedByTheUrl) {
         ASSERT_EQ(1u, answers.size());
         EXPECT_EQ("HTTP/1.0 200 OK\r\n\r\nfine", answers[0].text);
         EXPECT_EQ("Feeds\\Row", answers[0].folderId);
+        // The URL when the download starts, and at its end how the refresh went.
         std::vector<std::string> shown = status.Texts();
-        ASSERT_EQ(1u, shown.size());
+        ASSERT_EQ(2u, shown.size());
         EXPECT_EQ("RSS:" + url, shown[0]);
+        EXPECT_EQ("Feeds\\Row: not a feed", shown[1]);
     }
 }
 
