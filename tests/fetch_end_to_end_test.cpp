@@ -21,6 +21,7 @@
 #include "base/module.h"
 #include "tests/fetch_support.h"
 #include "tests/loopback_server.h"
+#include "tests/support.h"
 
 namespace {
 
@@ -265,6 +266,8 @@ TEST_F(FetchEndToEnd, ARefreshThatBringsNothingSaysWhyOnTheStatusLine) {
         {"a silent server", silent.Url("/feed.xml"), "Feeds: no answer in time"},
         {"a port outside 1 to 65535", "http://127.0.0.1:70000/feed",
          "Feeds: the feed address is not valid"},
+        {"a user name before the host", "http://user:secret@127.0.0.1:1/feed",
+         "Feeds: logins in feed addresses are not supported"},
     };
     for (const auto& row : cases) {
         SCOPED_TRACE(row.name);
@@ -320,9 +323,11 @@ TEST_F(FetchEndToEnd, HttpsFeedsComeOverTlsFromServersWhoseCertificatesHold) {
         EXPECT_EQ(row.subjects, Subjects());
         EXPECT_EQ(row.outcome, Outcome(status));
     }
-    // The request reaches the server as it was sent, path and host name and all.
+    // The request reaches the server as it was sent, path and host name and all; the front's port
+    // is not 443, so the Host header names it.
     ASSERT_FALSE(server.Requests().empty());
-    EXPECT_EQ(0u, server.Requests()[0].find("GET /feed.xml HTTP/1.0\r\nHost: localhost\r\n"))
+    EXPECT_EQ(0u, server.Requests()[0].find("GET /feed.xml HTTP/1.0\r\nHost: localhost:" +
+                                            std::to_string(TlsFrontPort("good")) + "\r\n"))
         << server.Requests()[0];
 }
 

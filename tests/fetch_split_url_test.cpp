@@ -20,7 +20,9 @@ struct SplitCase {
 constexpr int kRefused = -1;
 
 const SplitCase kSplitCases[] = {
-    {"scheme://host:81/a/b?c=1#d", "host", 81, "/a/b?c=1#d"},
+    // The fragment names a place in the document for a browser: it is never sent.
+    {"scheme://host:81/a/b?c=1#d", "host", 81, "/a/b?c=1"},
+    {"http://host#top", "host", 80, "/"},
     {"host/feed", "host", 80, "/feed"},
     {"host", "host", 80, "/"},
     {"http://host", "host", 80, "/"},
@@ -34,8 +36,11 @@ const SplitCase kSplitCases[] = {
     {"host:65536/x", "", kRefused, ""},
     {"host:83616/x", "", kRefused, ""},
     {"scheme://host:81x/x", "host", 81, "/x"},
+    // User information would have the user's name taken for the host: refused.
     {"http://user:secret@host/x", "", kRefused, ""},
-    {"http://user:8080pw@host:99/x", "user", 8080, "/x"},
+    {"http://user:8080pw@host:99/x", "", kRefused, ""},
+    {"http://user@host/x", "", kRefused, ""},
+    {"http://host/x?mail=a@b", "host", 80, "/x?mail=a@b"},
     // https is fetched over TLS, by default on port 443, whatever the case of its scheme.
     {"https://host/feed", "host", 443, "/feed"},
     {"HTTPS://host/feed", "host", 443, "/feed"},
@@ -182,6 +187,50 @@ TEST(FetchDocumentStart, AnswerWithoutADocumentEndsTheRefreshQuietly) {
     EXPECT_TRUE(status.Texts().empty());
     OnFeedDownloaded(("HTTP/1.0 200 OK\r\n\r\n" + feed).c_str(), FakeComposeHost::kFolderId);
     EXPECT_EQ(1u, host.appended().size());
+}
+
+// Where a redirect leads, every form of Location resolved against the address it came from as
+// RFC 3986 resolves a reference.
+TEST(FetchRedirect, LocationsAreResolvedAgainstTheAddressTheyCameFrom) {
+    const char* const base = "http://host:8080/a/b/feed.xml?x=1";
+    const struct {
+        const char* status;
+        const char* location;
+        Redirect redirect;
+        const char* next;
+    } cases[] = {
+        {"301", "http://other/feed", Redirect::kFollow, "http://other/feed"},
+        {"302", "https://other/feed#part", Redirect::kFollow, "https://other/feed"},
+        {"303", "//other:81/feed", Redirect::kFollow, "http://other:81/feed"},
+        {"307", "/new/feed.xml", Redirect::kFollow, "http://host:8080/new/feed.xml"},
+        {"308", "?page=2", Redirect::kFollow, "http://host:8080/a/b/feed.xml?page=2"},
+        {"301", "other.xml", Redirect::kFollow, "http://host:8080/a/b/other.xml"},
+        {"301", "../up.xml#x", Redirect::kFollow, "http://host:8080/a/up.xml"},
+        {"301", "./same/../here.xml", Redirect::kFollow, "http://host:8080/a/b/here.xml"},
+        {"301", "/../../root.xml", Redirect::kFollow, "http://host:8080/root.xml"},
+        {"301", "ftp://host/feed", Redirect::kRefused, nullptr},
+        {"301", "javascript:alert(1)", Redirect::kRefused, nullptr},
+        {"200", "/elsewhere", Redirect::kNone, nullptr},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.location);
+        const std::string answer =
+            std::string("HTTP/1.1 ") + c.status + " Moved\r\nLocation: " + c.location + "\r\n\r\n";
+        char next[kTextCapacity] = "";
+        ASSERT_EQ(FindRedirect(answer.c_str(), base, next, sizeof next), c.redirect);
+        if (c.next != nullptr) {
+            EXPECT_STREQ(next, c.next);
+        }
+    }
+    // A status line with more than one blank, as some servers write it, is read all the same.
+    char next[kTextCapacity] = "";
+    EXPECT_EQ(FindRedirect("HTTP/1.1  302 Found\r\nLocation: /x\r\n\r\n", base, next, sizeof next),
+              Redirect::kFollow);
+    EXPECT_STREQ(next, "http://host:8080/x");
+    // Never from https to http.
+    EXPECT_EQ(FindRedirect("HTTP/1.1 301 Moved\r\nLocation: http://host/x\r\n\r\n",
+                           "https://host/feed", next, sizeof next),
+              Redirect::kRefused);
 }
 
 }  // namespace

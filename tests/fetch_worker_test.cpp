@@ -48,12 +48,10 @@ TEST_F(FetchWorkerTest, SendsOneRequestShapedByTheUrl) {
         const char* path;
     };
     const RequestCase cases[] = {
-        {"http://127.0.0.1:%PORT%/a/b?c=1#d", "/a/b?c=1#d"},
+        {"http://127.0.0.1:%PORT%/a/b?c=1#d", "/a/b?c=1"},
         {"http://127.0.0.1:%PORT%", "/"},
         {"127.0.0.1:%PORT%/feed", "/feed"},
         {"http://127.0.0.1:%PORT%/x:81/y", "/x:81/y"},
-        // User information: the user name is taken for the host and the password for the port.
-        {"http://127.0.0.1:%PORT%secret@feeds.example/rss", "/rss"},
         {"http://127.0.0.1:%PORT%/a%20b/?q=\"x\"&r=<y>", "/a%20b/?q=\"x\"&r=<y>"},
         // A blank would end the path in the request line.
         {"http://127.0.0.1:%PORT%/my feed/a b.xml?q=x y", "/my%20feed/a%20b.xml?q=x%20y"},
@@ -69,7 +67,8 @@ TEST_F(FetchWorkerTest, SendsOneRequestShapedByTheUrl) {
 
         std::vector<std::string> requests = server.Requests();
         ASSERT_EQ(1u, requests.size());
-        EXPECT_EQ(RequestFor(row.path, "127.0.0.1"), requests[0]);
+        // The port is not the scheme's own, so the Host header names it.
+        EXPECT_EQ(RequestFor(row.path, "127.0.0.1:" + std::to_string(server.Port())), requests[0]);
         std::vector<RecordedAnswer> answers = RecordedAnswers();
         ASSERT_EQ(1u, answers.size());
         EXPECT_EQ("HTTP/1.0 200 OK\r\n\r\nfine", answers[0].text);
@@ -293,7 +292,7 @@ TEST_F(FetchWorkerTest, StartFeedUpdateCopiesItsTextsAndReturnsBeforeTheDownload
     ASSERT_TRUE(WaitForFetchWorkers(kWorkerPatienceSeconds));
     std::vector<std::string> requests = server.Requests();
     ASSERT_EQ(1u, requests.size());
-    EXPECT_EQ(RequestFor("/original", "127.0.0.1"), requests[0]);
+    EXPECT_EQ(RequestFor("/original", "127.0.0.1:" + std::to_string(server.Port())), requests[0]);
 }
 
 }  // namespace
