@@ -20,6 +20,20 @@ struct Advice {
     const char* words;
 };
 const Advice kAdvice[] = {
+    {"the proxy",
+     "The proxy of your network is in the way. Check the proxy in Windows' Internet settings, or "
+     "name the one to use in the settings file's [Options] Proxy (Proxy=none for none)."},
+    {"login was refused",
+     "The site refused the user name and password. Type the feed's address with the right ones "
+     "in RSS Setup, as https://name:password@host/feed."},
+    {"over plain http",
+     "The site asks for a password over plain http, where anyone on the way could read it. Use "
+     "its https address if it has one; or allow it for this folder in the settings file's "
+     "[PlainLogin] section."},
+    {"saved login",
+     "The saved password cannot be read: the file of logins beside the settings file may be "
+     "damaged, or belong to another Windows user. Type the address with the user name and "
+     "password in RSS Setup again."},
     {"host not found",
      "The address's host no longer resolves: the site may be gone, or its name may have "
      "changed. Check the address in RSS Setup."},
@@ -35,7 +49,10 @@ const Advice kAdvice[] = {
     {"not a feed",
      "The address gives a page, not a feed. Open the site in a browser, find its feed and type "
      "its address in RSS Setup."},
-    {"(401)", "The site asks who you are, and Quillfeed has no login for it."},
+    {"(401)",
+     "The site asks who you are. Type the feed's address with your user name and password in "
+     "RSS Setup, as https://name:password@host/feed: Quillfeed keeps the password apart, "
+     "protected, and shows the address without it."},
     {"(403)", "The site refuses Quillfeed the feed."},
     {"(5", "The server fails: this often passes by itself. If it lasts, tell the site's owner."},
     {"in time", "The server does not answer: it may be down, or the network in the way."},

@@ -37,6 +37,7 @@ std::unique_ptr<Refresh> MakeRefresh(const char* url, const char* folderId) {
     }
     refresh->now = static_cast<unsigned>(time(nullptr));
     refresh->conditions[0] = '\0';
+    refresh->proxySetting[0] = '\0';
     refresh->failureText[0] = '\0';
     return refresh;
 }
@@ -377,21 +378,88 @@ void Report(const Refresh& refresh) {
 
 namespace {
 
+// The login of an address typed with one ("https://user:password@host/feed") goes into the login
+// file, and the address is kept without it: the settings file never holds a password. False,
+// with the failure said, when the login cannot be kept (nothing is fetched then: the password
+// would stay in the settings file, and go nowhere safer).
+bool KeepAddressLogin(Refresh* refresh, const char* section, const char* key, const char* loginKey,
+                      char* address, size_t capacity) {
+    Login taken;
+    char plain[kUrlCapacity];
+    const AddressLogin found = TakeLoginFromAddress(address, plain, sizeof plain, &taken);
+    if (found == AddressLogin::kNone) {
+        return true;
+    }
+    if (found == AddressLogin::kBad) {
+        refresh->failure = "the login in the address cannot be read";
+        return false;
+    }
+    if (!WriteLogin(loginKey, taken)) {
+        refresh->failure = "the login in the address could not be kept safe";
+        return false;
+    }
+    char kept[kUrlCapacity];
+    if (ReadSetting(section, key, kept, sizeof kept) > 0 && strcmp(kept, address) == 0 &&
+        !WriteSetting(section, key, plain)) {
+        Trace("cannot take the login out of [%s] %s", section, key);
+    }
+    WipeBytes(kept, sizeof kept);
+    WipeBytes(address, capacity);
+    static_cast<void>(CopyText(address, capacity, plain));
+    return true;
+}
+
+// The folder's login and the proxy's, and whether Basic may go in plain text. False when a
+// login typed in an address cannot be kept safe.
+bool ReadLogins(Refresh* refresh) {
+    ReadSetting(kOptionsSection, kProxyOption, refresh->proxySetting, sizeof refresh->proxySetting);
+    if (!KeepAddressLogin(refresh, kFeedsSection, refresh->folderId, refresh->folderId,
+                          refresh->url, sizeof refresh->url) ||
+        !KeepAddressLogin(refresh, kOptionsSection, kProxyOption, kProxyLoginKey,
+                          refresh->proxySetting, sizeof refresh->proxySetting)) {
+        return false;
+    }
+    refresh->loginUnreadable =
+        ReadLogin(refresh->folderId, &refresh->login) == LoginFound::kUnreadable;
+    if (ReadLogin(kProxyLoginKey, &refresh->proxyLogin) == LoginFound::kUnreadable) {
+        Trace("the proxy's login cannot be read");
+    }
+    refresh->plainLogin = ReadSettingInt(kPlainLoginSection, refresh->folderId) == 1;
+    return true;
+}
+
 // One address of the refresh: asked for (only if it changed since the folder's last whole answer,
-// naming the client as the folder says), its answer's status heard, its body read; and what it
-// says of later refreshes kept.
+// naming the client as the folder says, with its login and through its proxy), its answer's
+// status heard, its body read; and what it says of later refreshes kept.
 void FetchAndRead(Refresh* refresh) {
+    if (!ReadLogins(refresh)) {
+        return;
+    }
     ConditionalLines(refresh->folderId, refresh->url, refresh->conditions,
                      sizeof refresh->conditions);
     ReadSetting(kUserAgentSection, refresh->folderId, refresh->userAgent,
                 sizeof refresh->userAgent);
-    Download download(refresh->url, refresh->conditions, refresh->limits, refresh->userAgent);
-    if (!download.Open()) {
-        KeepFailure(refresh, download.Failure());
-    } else if (TakeStatus(refresh, download.Answer())) {
-        ReadBody(refresh, &download);
+    DownloadSettings settings;
+    settings.conditions = refresh->conditions;
+    settings.userAgent = refresh->userAgent;
+    settings.login = &refresh->login;
+    settings.plainLogin = refresh->plainLogin;
+    settings.proxySetting = refresh->proxySetting;
+    settings.proxyLogin = &refresh->proxyLogin;
+    // The download's buffers (its request with two logins' answers among them) are too large
+    // for a worker's stack.
+    std::unique_ptr<Download> download(new (std::nothrow)
+                                           Download(refresh->url, refresh->limits, settings));
+    if (download == nullptr) {
+        refresh->failure = "out of memory";
+        return;
     }
-    KeepHints(refresh, download);
+    if (!download->Open()) {
+        KeepFailure(refresh, download->Failure());
+    } else if (TakeStatus(refresh, *download)) {
+        ReadBody(refresh, download.get());
+    }
+    KeepHints(refresh, *download);
 }
 
 // The page named its feeds: the first is the folder's from now on (unless the user typed another

@@ -4,8 +4,10 @@
 #include <cstring>
 
 #include "base/hostapi.h"
+#include "base/login_file.h"
 #include "base/module.h"
 #include "base/settings_file.h"
+#include "base/status.h"
 #include "base/text.h"
 #include "res/resource.h"
 
@@ -14,6 +16,9 @@ namespace {
 const char kErrorCaption[] = "Error";
 const char kInvalidFolder[] = "Invalid Current Folder!";
 const char kUrlRefused[] = "The feed URL must not hold line breaks or other control characters.";
+const char kLoginUnreadable[] =
+    "The user name or password in the feed URL cannot be read. Write each character that is "
+    "neither a letter nor a digit as % and its two hexadecimal digits (@ as %40).";
 
 // The refusal of an interval below its minimum, worded from the minimum itself.
 void FormatRefusal(int minimum, char* out, size_t capacity) {
@@ -158,10 +163,44 @@ void OnOk(HWND dialog) {
         SetFocus(GetDlgItem(dialog, IDC_RSS_URL));
         return;
     }
+    // A login typed in the address ("https://name:password@host/feed") goes into the login
+    // file, protected; the settings file and the field keep the address without it.
+    Login login;
+    char plain[kUrlCapacity];
+    const AddressLogin typed = TakeLoginFromAddress(url, plain, sizeof plain, &login);
+    if (typed == AddressLogin::kBad) {
+        MessageBoxA(nullptr, kLoginUnreadable, kErrorCaption, MB_OK);
+        SetFocus(GetDlgItem(dialog, IDC_RSS_URL));
+        return;
+    }
+    if (typed == AddressLogin::kTaken) {
+        if (!WriteLogin(folderId, login)) {
+            char path[kSettingsPathCapacity + 16];
+            char message[kFormatCapacity];
+            static_cast<void>(LoginFilePath(path, sizeof path));
+            static_cast<void>(
+                FormatText(message, sizeof message, "The login could not be saved to %s.", path));
+            MessageBoxA(dialog, message, kErrorCaption, MB_OK);
+            return;
+        }
+        WipeBytes(url, sizeof url);
+        static_cast<void>(CopyText(url, sizeof url, plain));
+        SetDlgItemTextA(dialog, IDC_RSS_URL, url);
+    }
     char before[kUrlCapacity];
     ReadSetting(kFeedsSection, folderId, before, sizeof before);
     if (!Save(dialog, kFeedsSection, folderId, url)) {
         return;
+    }
+    // A login belongs to its host: an address removed, or moved to another host, takes it along.
+    Login kept;
+    char host[kUrlCapacity];
+    const bool forget =
+        url[0] == '\0' ||
+        (typed == AddressLogin::kNone && ReadLogin(folderId, &kept) == LoginFound::kFound &&
+         (!AddressHost(url, host, sizeof host) || strcmp(host, kept.host) != 0));
+    if (forget && !DeleteLogin(folderId)) {
+        Trace("cannot forget the login of %s", folderId);
     }
     // Another address is another feed: how the old one fared, and what its publisher asked,
     // say nothing of it.

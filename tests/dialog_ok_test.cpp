@@ -5,9 +5,11 @@
 #include "compose/compose.h"
 #include "host/commands.h"
 #include "res/resource.h"
+#include "base/login_file.h"
 #include "base/settings_file.h"
 #include "settings/setup_dialog.h"
 #include "tests/dialog_support.h"
+#include "tests/support.h"
 
 namespace {
 
@@ -207,6 +209,42 @@ TEST_F(SetupFixture, DialogOkRefusesAUrlWithALineBreakOrOtherControlCharacter) {
         ASSERT_EQ(1u, user.Looks().size());
         EXPECT_EQ(IDC_RSS_URL, user.Looks()[0].focus);
     }
+}
+
+// A login typed in the address goes into the login file: the settings file keeps the address
+// without it. An address of another host, or none, forgets it; one of the same host keeps it.
+TEST_F(SetupFixture, DialogOkKeepsATypedLoginApartAndForgetsItWithItsAddress) {
+    SetCurrentFolder("News");
+    const struct {
+        const char* typed;
+        const char* stored;
+        bool loginKept;
+    } steps[] = {
+        {"https://alice:s3cret@feeds.example/private", "https://feeds.example/private", true},
+        {"https://feeds.example/other", "https://feeds.example/other", true},
+        {"https://elsewhere.example/feed", "https://elsewhere.example/feed", false},
+        {"https://alice:s3cret@feeds.example/private", "https://feeds.example/private", true},
+        {"", "", false},
+    };
+    for (const auto& step : steps) {
+        SCOPED_TRACE(step.typed);
+        ScriptedUser user;
+        user.SetText(IDC_RSS_URL, step.typed);
+        user.Press(IDOK);
+        EXPECT_EQ(IDOK, RssSetupCommand(nullptr, 0));
+        EXPECT_EQ(step.stored, Setting(kFeedsSection, "News"));
+        Login login;
+        EXPECT_EQ(ReadLogin("News", &login) == LoginFound::kFound, step.loginKept);
+        EXPECT_EQ(ReadFile(SettingsFilePath).find("s3cret"), std::string::npos);
+    }
+    // A login that cannot be read is said, and nothing is written.
+    ScriptedUser user;
+    user.SetText(IDC_RSS_URL, "https://al%ZZ:s3cret@feeds.example/");
+    user.Press(IDOK);
+    EXPECT_EQ(IDCANCEL, RssSetupCommand(nullptr, 0));
+    ASSERT_EQ(1u, user.MessageBoxes().size());
+    EXPECT_NE(user.MessageBoxes()[0].text.find("cannot be read"), std::string::npos);
+    EXPECT_EQ("", Setting(kFeedsSection, "News"));
 }
 
 TEST_F(SetupFixture, DialogOkWritesAtMost1023CharactersOfUrl) {

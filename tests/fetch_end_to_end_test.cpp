@@ -17,6 +17,7 @@
 #include <ctime>
 #include <filesystem>
 #include <fstream>
+#include <map>
 #include <memory>
 #include <mutex>
 
@@ -26,8 +27,11 @@
 #include "refresh/hints.h"
 #include "refresh/refresh.h"
 #include "base/module.h"
+#include "base/login_file.h"
 #include "base/settings_file.h"
+#include "base/text.h"
 #include "platform/codepage.h"
+#include "platform/digests.h"
 #include "platform/files.h"
 #include "platform/secure_channel.h"
 #include "tests/fetch_support.h"
@@ -526,8 +530,8 @@ TEST_F(FetchEndToEnd, ARefreshThatBringsNothingSaysWhyOnTheStatusLine) {
         {"a silent server", silent.Url("/feed.xml"), "Feeds: no answer in time"},
         {"a port outside 1 to 65535", "http://127.0.0.1:70000/feed",
          "Feeds: the feed address is not valid"},
-        {"a user name before the host", "http://user:secret@127.0.0.1:1/feed",
-         "Feeds: logins in feed addresses are not supported"},
+        {"a login before the host that cannot be read", "http://us%ZZer:secret@127.0.0.1:1/feed",
+         "Feeds: the login in the address cannot be read"},
     };
     for (const auto& row : cases) {
         SCOPED_TRACE(row.name);
@@ -1228,5 +1232,513 @@ TEST_F(FetchEndToEnd, AnAddressInAnyScriptReachesItsHost) {
     ASSERT_FALSE(status.Texts().empty());
     EXPECT_EQ(status.Texts()[0], "RSS:" + url);
 }
+
+// ---- Logins and proxies -------------------------------------------------------------------
+
+const char kUser[] = "alice";
+const char kPassword[] = "s3cretpw";
+
+// The value of a field of a request as the downloader writes it, "" when the request has none.
+std::string FieldOf(const std::string& request, const std::string& name) {
+    const size_t at = request.find("\r\n" + name + ": ");
+    if (at == std::string::npos) {
+        return std::string();
+    }
+    const size_t from = at + name.size() + 4;
+    return request.substr(from, request.find("\r\n", from) - from);
+}
+
+// The parameters of a Digest answer, their quotes taken off.
+std::map<std::string, std::string> DigestParameters(const std::string& value) {
+    std::map<std::string, std::string> parameters;
+    size_t at = value.find(' ');
+    while (at != std::string::npos && at < value.size()) {
+        while (at < value.size() && (value[at] == ' ' || value[at] == ',')) {
+            ++at;
+        }
+        const size_t equals = value.find('=', at);
+        if (equals == std::string::npos) {
+            break;
+        }
+        const std::string name = value.substr(at, equals - at);
+        size_t end;
+        std::string text;
+        if (equals + 1 < value.size() && value[equals + 1] == '"') {
+            end = value.find('"', equals + 2);
+            text = value.substr(equals + 2, end - equals - 2);
+            ++end;
+        } else {
+            end = value.find(',', equals);
+            text = value.substr(equals + 1, end == std::string::npos ? end : end - equals - 1);
+        }
+        parameters[name] = text;
+        at = end;
+    }
+    return parameters;
+}
+
+std::string Hex(DigestKind kind, const std::string& text) {
+    char hex[80];
+    EXPECT_TRUE(DigestHex(kind, text.data(), text.size(), hex, sizeof hex));
+    return hex;
+}
+
+// Whether a Digest answer holds the response the server makes itself of kUser and kPassword.
+bool RightDigest(const std::string& authorization, DigestKind kind) {
+    if (authorization.compare(0, 7, "Digest ") != 0) {
+        return false;
+    }
+    std::map<std::string, std::string> p = DigestParameters(authorization);
+    const std::string ha1 = Hex(kind, p["username"] + ":" + p["realm"] + ":" + kPassword);
+    const std::string ha2 = Hex(kind, "GET:" + p["uri"]);
+    return p["username"] == kUser &&
+           p["response"] == Hex(kind, ha1 + ":" + p["nonce"] + ":" + p["nc"] + ":" + p["cnonce"] +
+                                          ":" + p["qop"] + ":" + ha2);
+}
+
+// A private feed's server: the feed to a request with the right login in the scheme it asks for
+// ("Basic", "Digest SHA-256" or "Digest MD5"), else a 401 that challenges.
+Reply PrivateFeed(const std::string& request, const std::string& scheme) {
+    const std::string authorization = FieldOf(request, "Authorization");
+    char basic[128];
+    const std::string pair = std::string(kUser) + ":" + kPassword;
+    EXPECT_TRUE(EncodeBase64(pair.data(), pair.size(), basic, sizeof basic));
+    const bool right = scheme == "Basic"        ? authorization == std::string("Basic ") + basic
+                       : scheme == "Digest MD5" ? RightDigest(authorization, DigestKind::kMd5)
+                                                : RightDigest(authorization, DigestKind::kSha256);
+    if (right) {
+        return Reply{kRss2, false};
+    }
+    const std::string challenge =
+        scheme == "Basic" ? "Basic realm=\"Private feeds\", charset=\"UTF-8\""
+        : scheme == "Digest MD5"
+            ? "Digest realm=\"Private feeds\", qop=\"auth\", nonce=\"5eed\", opaque=\"0paq\""
+            : "Digest realm=\"Private feeds\", qop=\"auth\", algorithm=SHA-256, nonce=\"5eed\"";
+    return Reply{"HTTP/1.1 401 Unauthorized\r\nWWW-Authenticate: " + challenge +
+                     "\r\nContent-Length: 9\r\n\r\nwho now?\n",
+                 false};
+}
+
+// `url` with "user:password@" before its host.
+std::string WithLogin(const std::string& url, const std::string& login) {
+    const size_t host = url.find("://") + 3;
+    return url.substr(0, host) + login + url.substr(host);
+}
+
+// Whatever a refresh left behind (the settings file, the status line, the traces this side
+// records) holds no password: it is in the login file, protected, alone.
+void ExpectNoPassword(const std::string& password, const RecordedStatusLine& status,
+                      const std::string& what) {
+    EXPECT_EQ(ReadFile(SettingsFilePath).find(password), std::string::npos) << what;
+    for (const std::string& text : status.Texts()) {
+        EXPECT_EQ(text.find(password), std::string::npos) << what << ": " << text;
+    }
+    EXPECT_EQ(RecordedTraces().find(password), std::string::npos) << what;
+}
+
+// A private feed fills its folder with the login typed in its address, kept apart from the
+// settings file; Basic goes only over TLS unless the folder allows plain text; each refusal is
+// said as such.
+TEST_F(FetchEndToEnd, APrivateFeedIsReadWithItsLogin) {
+    struct Case {
+        const char* name;
+        const char* scheme;
+        bool secure;
+        const char* login;  // typed before the host
+        bool plainAllowed;
+        const char* outcome;
+        bool loginSent;
+    };
+    const Case cases[] = {
+        {"Basic over TLS", "Basic", true, "alice:s3cretpw@", false, "Feeds: 2 new messages", true},
+        {"Basic over TLS, a wrong password", "Basic", true, "alice:wrongpw@", false,
+         "Feeds: the login was refused (401)", true},
+        {"Basic over TLS, no login", "Basic", true, "", false,
+         "Feeds: the server asks for a login (401)", false},
+        {"Basic over plain http", "Basic", false, "alice:s3cretpw@", false,
+         "Feeds: the server asks for a login over plain http (401)", false},
+        {"Basic over plain http, allowed", "Basic", false, "alice:s3cretpw@", true,
+         "Feeds: 2 new messages", true},
+        {"Digest SHA-256", "Digest SHA-256", false, "alice:s3cretpw@", false,
+         "Feeds: 2 new messages", true},
+        {"Digest MD5", "Digest MD5", false, "alice:s3cretpw@", false, "Feeds: 2 new messages",
+         true},
+        {"Digest, a wrong password", "Digest SHA-256", false, "alice:wrongpw@", false,
+         "Feeds: the login was refused (401)", true},
+    };
+    for (const Case& c : cases) {
+        const std::string scheme = c.scheme;
+        LoopbackServer server(
+            [scheme](const std::string& request) { return PrivateFeed(request, scheme); }, 8);
+        const std::string plain =
+            c.secure ? server.SecureUrl("good", "/feed.xml") : server.Url("/feed.xml");
+        const std::string typed = WithLogin(plain, c.login);
+        ClearStore();
+        ASSERT_TRUE(DeleteLogin("Feeds"));
+        ASSERT_TRUE(WriteSetting(kFeedsSection, "Feeds", typed.c_str()));
+        ASSERT_TRUE(WriteSetting(kPlainLoginSection, "Feeds", c.plainAllowed ? "1" : "0"));
+        ForgetTraces();
+        RecordedStatusLine status;
+        ASSERT_TRUE(Refresh(typed)) << c.name;
+        EXPECT_EQ(Outcome(status), c.outcome) << c.name;
+        int sent = 0;
+        for (const std::string& request : server.Requests()) {
+            sent += FieldOf(request, "Authorization").empty() ? 0 : 1;
+        }
+        EXPECT_EQ(sent, c.loginSent ? 1 : 0) << c.name << ": a challenge is answered once";
+        char kept[kUrlCapacity];
+        ReadSetting(kFeedsSection, "Feeds", kept, sizeof kept);
+        EXPECT_EQ(kept, plain) << c.name;
+        ExpectNoPassword("pw", status, c.name);
+        // The next refresh takes the login from the login file.
+        if (strstr(c.outcome, "new messages") != nullptr) {
+            ASSERT_TRUE(Refresh(plain)) << c.name;
+            EXPECT_EQ(Outcome(status), "Feeds: nothing new") << c.name;
+        }
+    }
+}
+
+// A login goes to its own host alone: a redirect elsewhere, or a folder whose address now names
+// another host, sends the next host none.
+TEST_F(FetchEndToEnd, ALoginIsSentToItsOwnHostAlone) {
+    LoopbackServer elsewhere(
+        [](const std::string& request) { return PrivateFeed(request, "Basic"); }, 4);
+    const std::string there = "http://localhost:" + std::to_string(elsewhere.Port()) + "/feed.xml";
+    LoopbackServer here({Send("HTTP/1.1 302 Found\r\nLocation: " + there + "\r\n\r\n")}, 2);
+    ASSERT_TRUE(WriteSetting(kPlainLoginSection, "Feeds", "1"));
+    const std::string typed = WithLogin(here.Url("/feed.xml"), "alice:s3cretpw@");
+    ASSERT_TRUE(WriteSetting(kFeedsSection, "Feeds", typed.c_str()));
+    RecordedStatusLine status;
+    ASSERT_TRUE(Refresh(typed));
+    EXPECT_EQ(Outcome(status), "Feeds: the server asks for a login (401)");
+    ASSERT_FALSE(elsewhere.Requests().empty());
+    for (const std::string& request : elsewhere.Requests()) {
+        EXPECT_EQ(FieldOf(request, "Authorization"), "") << request;
+    }
+    // The login kept for 127.0.0.1 is not sent to localhost either when the address names it.
+    ASSERT_TRUE(Refresh(there));
+    EXPECT_EQ(Outcome(status), "Feeds: the server asks for a login (401)");
+    for (const std::string& request : elsewhere.Requests()) {
+        EXPECT_EQ(FieldOf(request, "Authorization"), "") << request;
+    }
+}
+
+// The proxy the settings file names: an open one and one that asks for a login, real ones the
+// test command starts, for http (in absolute form) and https (through a tunnel).
+TEST_F(FetchEndToEnd, AFeedBehindAProxyComesThroughIt) {
+    const std::string open = "127.0.0.1:" + std::to_string(ProxyPort("open"));
+    const std::string login = "127.0.0.1:" + std::to_string(ProxyPort("login"));
+    const std::string credentials = ProxyLogin();
+    ASSERT_FALSE(credentials.empty());
+    const std::string password = credentials.substr(credentials.find(':') + 1);
+    RefusingPort nobody;
+    const std::string dead = "127.0.0.1:" + std::to_string(nobody.Port());
+    struct Case {
+        std::string setting;
+        bool secure;
+        std::string outcome;
+        bool throughProxy;  // the server saw the proxy's Via (http only)
+    };
+    const Case cases[] = {
+        {open, false, "Feeds: 2 new messages", true},
+        {open, true, "Feeds: 2 new messages", false},
+        {login, false, "Feeds: the proxy " + login + " asks for a login (407)", false},
+        {login, true, "Feeds: the proxy " + login + " asks for a login (407)", false},
+        {"http://" + credentials + "@" + login, false, "Feeds: 2 new messages", true},
+        {"http://" + credentials + "@" + login, true, "Feeds: 2 new messages", false},
+        {"http://qfuser:wrong@" + login, false,
+         "Feeds: the proxy " + login + " refused the login (407)", false},
+        {"http://qfuser:wrong@" + login, true,
+         "Feeds: the proxy " + login + " refused the login (407)", false},
+        {dead, false, "Feeds: the proxy " + dead + " refused the connection", false},
+        {"none", false, "Feeds: 2 new messages", false},
+        {"socks5://" + open, false, "Feeds: the proxy setting cannot be used", false},
+    };
+    for (const Case& c : cases) {
+        const std::string name = c.setting + (c.secure ? " https" : " http");
+        LoopbackServer server({Send(kRss2)}, 2);
+        const std::string url =
+            c.secure ? server.SecureUrl("good", "/feed.xml") : server.Url("/feed.xml");
+        ClearStore();
+        ASSERT_TRUE(DeleteLogin(kProxyLoginKey));
+        ASSERT_TRUE(WriteSetting(kOptionsSection, kProxyOption, c.setting.c_str()));
+        ForgetTraces();
+        RecordedStatusLine status;
+        ASSERT_TRUE(Refresh(url)) << name;
+        EXPECT_EQ(Outcome(status), c.outcome) << name;
+        const std::vector<std::string> requests = server.Requests();
+        const bool via = !requests.empty() && !FieldOf(requests[0], "Via").empty();
+        EXPECT_EQ(via, c.throughProxy) << name;
+        if (c.throughProxy) {
+            EXPECT_EQ(requests[0].find("GET /feed.xml HTTP/1.1\r\n"), 0u)
+                << "the proxy asks the server for the path: " << requests[0];
+        }
+        ExpectNoPassword(password, status, name);
+        ExpectNoPassword("wrong", status, name);
+    }
+    ASSERT_TRUE(DeleteSetting(kOptionsSection, kProxyOption));
+}
+
+#if defined(_WIN32)
+// The proxy as Windows keeps it for the user: the Internet settings' connection record, a fixed
+// proxy with its bypass list, or a script of automatic configuration.
+class SystemProxySetting {
+public:
+    // PROXY_TYPE_* of the record: 2 a fixed proxy, 4 a script's address.
+    SystemProxySetting(DWORD flags, const std::string& proxy, const std::string& bypass,
+                       const std::string& script) {
+        std::string record;
+        auto number = [&record](DWORD value) {
+            record.append(reinterpret_cast<const char*>(&value), 4);
+        };
+        auto text = [&](const std::string& value) {
+            number(static_cast<DWORD>(value.size()));
+            record += value;
+        };
+        number(0x46);
+        number(1);
+        number(flags | 1);  // and direct for what the rest does not name
+        text(proxy);
+        text(bypass);
+        text(script);
+        record.append(32, '\0');
+        EXPECT_EQ(RegCreateKeyExA(HKEY_CURRENT_USER, kConnections, 0, nullptr, 0, KEY_ALL_ACCESS,
+                                  nullptr, &key_, nullptr),
+                  ERROR_SUCCESS);
+        EXPECT_EQ(RegSetValueExA(key_, "DefaultConnectionSettings", 0, REG_BINARY,
+                                 reinterpret_cast<const BYTE*>(record.data()),
+                                 static_cast<DWORD>(record.size())),
+                  ERROR_SUCCESS);
+    }
+    ~SystemProxySetting() {
+        RegDeleteValueA(key_, "DefaultConnectionSettings");
+        RegCloseKey(key_);
+    }
+
+private:
+    static constexpr const char* kConnections =
+        "Software\\Microsoft\\Windows\\CurrentVersion\\Internet Settings\\Connections";
+    HKEY key_ = nullptr;
+};
+#else
+// The proxy variables of the environment, for the life of the object.
+class SystemProxySetting {
+public:
+    SystemProxySetting(const std::string& proxy, const std::string& bypass) {
+        setenv("http_proxy", proxy.c_str(), 1);
+        setenv("https_proxy", proxy.c_str(), 1);
+        setenv("no_proxy", bypass.c_str(), 1);
+    }
+    ~SystemProxySetting() {
+        unsetenv("http_proxy");
+        unsetenv("https_proxy");
+        unsetenv("no_proxy");
+    }
+};
+#endif
+
+// Without a proxy in the settings file, the one the system names, unless its bypass list names
+// the host.
+TEST_F(FetchEndToEnd, TheSystemsProxyIsTakenAndItsBypassListHeard) {
+    const std::string open = "127.0.0.1:" + std::to_string(ProxyPort("open"));
+    const std::string login = "127.0.0.1:" + std::to_string(ProxyPort("login"));
+    struct Case {
+        const char* name;
+        std::string bypass;
+        bool throughProxy;
+    };
+#if defined(_WIN32)
+    const Case cases[] = {
+        {"no bypass list", "", true},
+        {"the host in the bypass list", "feeds.example;127.0.0.*", false},
+        {"names without a dot", "<local>", true},
+    };
+#else
+    const Case cases[] = {
+        {"no bypass list", "", true},
+        {"the host in the bypass list", "feeds.example, 127.0.0.1", false},
+        {"another host's suffix", ".example", true},
+    };
+#endif
+    for (const Case& c : cases) {
+        LoopbackServer server({Send(kRss2)}, 1);
+#if defined(_WIN32)
+        SystemProxySetting system(2, open, c.bypass, "");
+#else
+        SystemProxySetting system("http://" + open + "/", c.bypass);
+#endif
+        ClearStore();
+        RecordedStatusLine status;
+        ASSERT_TRUE(Refresh(server)) << c.name;
+        EXPECT_EQ(Outcome(status), "Feeds: 2 new messages") << c.name;
+        const std::vector<std::string> requests = server.Requests();
+        ASSERT_EQ(requests.size(), 1u) << c.name;
+        EXPECT_EQ(!FieldOf(requests[0], "Via").empty(), c.throughProxy) << c.name;
+    }
+    // A feed over TLS, through a tunnel of the system's proxy that asks for a login.
+    LoopbackServer server({Send(kRss2)}, 2);
+#if defined(_WIN32)
+    // Windows keeps no proxy's login: the settings file's Proxy names it with one, taken out into
+    // the login file at the first refresh and kept there for the system's proxy of that host.
+    ASSERT_TRUE(WriteSetting(kOptionsSection, kProxyOption,
+                             ("http://" + ProxyLogin() + "@" + login).c_str()));
+    ClearStore();
+    RecordedStatusLine first;
+    ASSERT_TRUE(Refresh(server.SecureUrl("good", "/feed.xml")));
+    EXPECT_EQ(Outcome(first), "Feeds: 2 new messages");
+    ASSERT_TRUE(DeleteSetting(kOptionsSection, kProxyOption));
+    SystemProxySetting system(2, login, "", "");
+#else
+    SystemProxySetting system("http://" + ProxyLogin() + "@" + login, "");
+#endif
+    ClearStore();
+    RecordedStatusLine status;
+    ASSERT_TRUE(Refresh(server.SecureUrl("good", "/feed.xml")));
+    EXPECT_EQ(Outcome(status), "Feeds: 2 new messages");
+    ASSERT_TRUE(DeleteLogin(kProxyLoginKey));
+}
+
+#if defined(_WIN32)
+// An NTLM challenge (type 2) as a Windows server of domain TEST sends it: Unicode, NTLM with
+// extended session security, target information.
+std::string NtlmChallenge() {
+    std::string message("NTLMSSP\0", 8);
+    auto number = [&message](uint32_t value, int bytes) {
+        for (int i = 0; i < bytes; ++i) {
+            message += static_cast<char>((value >> (8 * i)) & 0xFF);
+        }
+    };
+    auto wide = [](const char* text) {
+        std::string out;
+        for (const char* at = text; *at != '\0'; ++at) {
+            out += *at;
+            out += '\0';
+        }
+        return out;
+    };
+    const std::string target = wide("TEST");
+    std::string info;
+    auto pair = [&info](uint16_t id, const std::string& value) {
+        info += static_cast<char>(id & 0xFF);
+        info += static_cast<char>(id >> 8);
+        info += static_cast<char>(value.size() & 0xFF);
+        info += static_cast<char>(value.size() >> 8);
+        info += value;
+    };
+    pair(2, target);
+    pair(1, wide("SERVER"));
+    pair(0, "");
+    number(2, 4);
+    number(static_cast<uint32_t>(target.size()), 2);
+    number(static_cast<uint32_t>(target.size()), 2);
+    number(48, 4);
+    number(0xA0890205u, 4);
+    message += std::string("\x01\x23\x45\x67\x89\xAB\xCD\xEF", 8);
+    message += std::string(8, '\0');
+    number(static_cast<uint32_t>(info.size()), 2);
+    number(static_cast<uint32_t>(info.size()), 2);
+    number(static_cast<uint32_t>(48 + target.size()), 4);
+    message += target + info;
+    char text[512];
+    EXPECT_TRUE(EncodeBase64(message.data(), message.size(), text, sizeof text));
+    return text;
+}
+
+// The NTLM message of an Authorization field (of scheme NTLM, or Negotiate, which Wine answers
+// with NTLM's messages as they are), its scheme, and its type (0 for none).
+int NtlmType(const std::string& authorization, std::string* scheme, std::string* message) {
+    const size_t blank = authorization.find(' ');
+    *scheme = authorization.substr(0, blank);
+    if (blank == std::string::npos || (*scheme != "NTLM" && *scheme != "Negotiate")) {
+        return 0;
+    }
+    unsigned char bytes[4096];
+    size_t length = 0;
+    if (!DecodeBase64(authorization.c_str() + blank + 1, authorization.size() - blank - 1, bytes,
+                      sizeof bytes, &length) ||
+        length < 12 || memcmp(bytes, "NTLMSSP\0", 8) != 0) {
+        return 0;
+    }
+    message->assign(reinterpret_cast<char*>(bytes), length);
+    return bytes[8];
+}
+
+// A server that asks for NTLM: Windows makes the login through SSPI (Wine's through Samba's
+// ntlm_auth), with the folder's login, over one connection kept for its three steps.
+TEST_F(FetchEndToEnd, AWindowsLoginIsMadeOverOneConnection) {
+    std::mutex lock;
+    std::thread::id negotiated;
+    bool sameConnection = false;
+    bool named = false;
+    LoopbackServer server(
+        [&](const std::string& request) {
+            std::string scheme;
+            std::string message;
+            switch (NtlmType(FieldOf(request, "Authorization"), &scheme, &message)) {
+                case 1: {
+                    std::lock_guard<std::mutex> hold(lock);
+                    negotiated = std::this_thread::get_id();
+                    return Reply{"HTTP/1.1 401 Unauthorized\r\nWWW-Authenticate: " + scheme + " " +
+                                     NtlmChallenge() + "\r\nContent-Length: 0\r\n\r\n",
+                                 true};
+                }
+                case 3: {
+                    std::lock_guard<std::mutex> hold(lock);
+                    sameConnection = negotiated == std::this_thread::get_id();
+                    named = message.find(std::string("a\0l\0i\0c\0e\0", 10)) != std::string::npos;
+                    return Reply{kRss2, false};
+                }
+                default:
+                    return Reply{
+                        "HTTP/1.1 401 Unauthorized\r\nWWW-Authenticate: NTLM\r\n"
+                        "WWW-Authenticate: Negotiate\r\nContent-Length: 0\r\n"
+                        "Connection: close\r\n\r\n",
+                        false};
+            }
+        },
+        4);
+    const std::string typed = WithLogin(server.Url("/feed.xml"), "alice:s3cretpw@");
+    ASSERT_TRUE(WriteSetting(kFeedsSection, "Feeds", typed.c_str()));
+    RecordedStatusLine status;
+    ASSERT_TRUE(Refresh(typed));
+    EXPECT_EQ(Outcome(status), "Feeds: 2 new messages");
+    std::lock_guard<std::mutex> hold(lock);
+    EXPECT_TRUE(sameConnection) << "the login's steps go over one connection";
+    EXPECT_TRUE(named) << "the login names the folder's user";
+}
+#endif
+
+#if defined(_WIN32)
+// A script of automatic configuration (PAC), as an office names it in the Internet settings,
+// decides which proxy a feed goes through.
+TEST_F(FetchEndToEnd, AScriptOfAutomaticConfigurationChoosesTheProxy) {
+    const std::string open = "127.0.0.1:" + std::to_string(ProxyPort("open"));
+    const std::string script =
+        "function FindProxyForURL(url, host) {\n"
+        "  if (url.indexOf(\"/direct.xml\") >= 0) return \"DIRECT\";\n"
+        "  return \"PROXY " +
+        open + "; DIRECT\";\n}\n";
+    LoopbackServer scripts(
+        [script](const std::string&) {
+            return Reply{
+                "HTTP/1.1 200 OK\r\nContent-Type: application/x-ns-proxy-autoconfig\r\n"
+                "Content-Length: " +
+                    std::to_string(script.size()) + "\r\n\r\n" + script,
+                false};
+        },
+        16);
+    SystemProxySetting system(4, "", "", scripts.Url("/proxy.pac"));
+    for (const char* path : {"/feed.xml", "/direct.xml"}) {
+        LoopbackServer server({Send(kRss2)}, 1);
+        ClearStore();
+        RecordedStatusLine status;
+        ASSERT_TRUE(Refresh(server.Url(path))) << path;
+        EXPECT_EQ(Outcome(status), "Feeds: 2 new messages") << path;
+        const std::vector<std::string> requests = server.Requests();
+        ASSERT_EQ(requests.size(), 1u) << path;
+        EXPECT_EQ(!FieldOf(requests[0], "Via").empty(), strcmp(path, "/feed.xml") == 0) << path;
+    }
+}
+#endif
 
 }  // namespace
